@@ -1,0 +1,314 @@
+// Projects on PostgreSQL through the project application: the project
+// file, the schema of the project's own, refusals and failures. Against
+// the test server (see pg_test_support.h).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "errors/vl_error.h"
+#include "support/db_test_support.h"
+#include "host/text/host_globals.h"
+#include "host/project/pg_projects.h"
+#include "support/pg_test_support.h"
+#include "host/project/project_application.h"
+#include "host/text/resource.h"
+
+namespace vl {
+namespace {
+
+namespace fs = std::filesystem;
+using dbtest::OtherConnection;
+using dbtest::TempDir;
+using pgtest::Observer;
+using pgtest::ScratchSchema;
+
+template <typename F>
+std::string ErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const VlError& e) {
+    return e.description();
+  }
+  return "<no error>";
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class PgProjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetHostGlobals();
+    VL_NEED_PG_SERVER();
+    schema_ = std::make_unique<ScratchSchema>(conninfo_, "proj");
+    Define(def_, "Alpha", schema_->name());
+    app_ = std::make_unique<SqlProjectApplication>([this] { return &def_; });
+  }
+  void TearDown() override {
+    if (app_) app_->Shutdown();
+    schema_.reset();
+  }
+  void Define(NewProjectDefinition& def, const std::string& name, const std::string& schema) {
+    def.SetProjectName(name);
+    def.SetProjectDescription("On the server");
+    def.SetProjectFolder(dir_.File(name));
+    def.SetDBType(kPostgreSQLDisplayName);
+    def.GetConnection().conninfo = conninfo_;
+    def.GetConnection().schema = schema;
+    def.PrepareNewProject();
+  }
+  std::shared_ptr<Project> Create(SqlProjectApplication& app, const std::string& name) {
+    return app.OpenProjectAs(kAppName, dir_.File(name) + "/" + name, name, "admin", "", true, true,
+                             "");
+  }
+  std::string Vlp(const std::string& name = "Alpha") const {
+    return dir_.File(name) + "/" + name + ".vlp";
+  }
+  Observer Look() { return Observer(conninfo_, schema_->name()); }
+
+  std::string conninfo_;
+  TempDir dir_;
+  std::unique_ptr<ScratchSchema> schema_;
+  NewProjectDefinition def_;
+  std::unique_ptr<SqlProjectApplication> app_;
+};
+
+TEST_F(PgProjectTest, CreatesAProjectInItsSchemaThatReadsBackAfterReopening) {
+  auto p = Create(*app_, "Alpha");
+  EXPECT_EQ(DataServicesOf(*p)->GetDBType(), kDBPostgreSQL);
+  EXPECT_EQ(p->GetProjectName(), "Alpha");
+  EXPECT_EQ(p->GetProjectPrefix(), "ALPHA");
+  EXPECT_EQ(p->GetProjectID(), 1);
+  EXPECT_EQ(p->GetCurrentUserID(), 1);
+  EXPECT_EQ(p->GetRootPackage()->GetPackageID(), 1);
+  ASSERT_NE(p->FindGroup(kAdminGroupName), nullptr);
+  const std::string guid = p->GetProjectGUID();
+  EXPECT_EQ(DataServicesOf(*p)->GetNextKey("VlKeys", "KeyClass", "Document", "LastKey"), 1);
+  p->CloseProject();
+
+  // The project file names the server and the schema, never a password.
+  const std::string text = ReadText(Vlp());
+  EXPECT_NE(text.find("DatabaseType=PostgreSQL"), std::string::npos) << text;
+  EXPECT_NE(text.find("Schema=" + schema_->name()), std::string::npos) << text;
+  EXPECT_EQ(text.find("File="), std::string::npos) << text;
+  EXPECT_EQ(text.find("assword="), std::string::npos) << text;
+  const ProjectFileInfo info = ReadProjectFile(Vlp());
+  // The server as the project was made on it, also where the settings
+  // left a field to libpq's defaults: the file opens the same project
+  // whatever the environment says later.
+  EXPECT_FALSE(info.host.empty());
+  EXPECT_FALSE(info.port.empty());
+  EXPECT_FALSE(info.database.empty());
+  EXPECT_FALSE(info.user.empty());
+  EXPECT_EQ(DescribeServer(PgLocationOf(info)),
+            DescribeServer(pgtest::TestLocation(conninfo_, "")));
+
+  // Everything lies in the project's own schema.
+  EXPECT_EQ(Look().Scalar("SELECT VLGUID FROM vlProjects"), guid);
+  EXPECT_EQ(
+      Look().Scalar("SELECT count(*) FROM pg_tables WHERE schemaname = '" + schema_->name() + "'"),
+      std::to_string(ProjectTableNames().size()));
+
+  SqlProjectApplication other([] { return nullptr; });
+  auto again = other.OpenProject(Vlp());
+  EXPECT_EQ(again->GetProjectGUID(), guid);
+  EXPECT_EQ(DataServicesOf(*again)->GetNextKey("VlKeys", "KeyClass", "Document", "LastKey"), 2);
+  // Two projects opened on one schema share one connection.
+  auto twice = other.OpenProject(Vlp());
+  EXPECT_EQ(DataServicesOf(*twice), DataServicesOf(*again));
+}
+
+TEST_F(PgProjectTest, HasTheTablesIndexesAndStartingRowsOfAProjectOnTheFileDatabase) {
+  Create(*app_, "Alpha")->CloseProject();
+  NewProjectDefinition file_def;
+  file_def.SetProjectName("Beta");
+  file_def.SetProjectFolder(dir_.File("Beta"));
+  file_def.SetDBType(kSQLiteDisplayName);
+  file_def.PrepareNewProject();
+  SqlProjectApplication file_app([&] { return &file_def; });
+  Create(file_app, "Beta")->CloseProject();
+  file_app.Shutdown();
+  OtherConnection file_db(dir_.File("Beta") + "/Beta.db");
+
+  const std::string in_schema = " WHERE schemaname = '" + schema_->name() + "'";
+  EXPECT_EQ(Look().Scalar("SELECT string_agg(lower(tablename), ',' ORDER BY lower(tablename)) "
+                          "FROM pg_tables" +
+                          in_schema),
+            file_db.Scalar("SELECT group_concat(n, ',') FROM (SELECT lower(name) AS n FROM "
+                           "sqlite_master WHERE type = 'table' ORDER BY 1)"));
+  EXPECT_EQ(Look().Scalar("SELECT string_agg(lower(indexname), ',' ORDER BY lower(indexname)) "
+                          "FROM pg_indexes" +
+                          in_schema + " AND indexname LIKE 'ix%'"),
+            file_db.Scalar("SELECT group_concat(n, ',') FROM (SELECT lower(name) AS n FROM "
+                           "sqlite_master WHERE type = 'index' AND name LIKE 'IX%' ORDER BY 1)"));
+  for (const char* table : {"vlusers", "vluserdefinedfieldvalues", "vlrequirements"})
+    EXPECT_EQ(Look().Scalar("SELECT string_agg(lower(column_name), ',' ORDER BY ordinal_position) "
+                            "FROM information_schema.columns WHERE table_schema = '" +
+                            schema_->name() + "' AND table_name = '" + table + "'"),
+              file_db.Scalar(std::string("SELECT group_concat(lower(name), ',') FROM "
+                                         "pragma_table_info('") +
+                             table + "')"))
+        << table;
+  EXPECT_EQ(Look().Scalar("SELECT string_agg(KeyClass || '=' || LastKey, ',' ORDER BY KeyClass "
+                          "COLLATE \"C\") FROM VlKeys"),
+            file_db.Scalar("SELECT group_concat(x, ',') FROM (SELECT KeyClass || '=' || LastKey "
+                           "AS x FROM VlKeys ORDER BY KeyClass)"));
+  const char* rows =
+      "SELECT (SELECT count(*) FROM vlProjects) || ' ' || (SELECT count(*) FROM vlPackages) || "
+      "' ' || (SELECT count(*) FROM vlUserGroups) || ' ' || (SELECT count(*) FROM vlUsers) || ' "
+      "' || (SELECT count(*) FROM vlProjectHistory)";
+  EXPECT_EQ(Look().Scalar(rows), file_db.Scalar(rows));
+  // A number with a fraction keeps every digit, as on the file database.
+  EXPECT_EQ(Look().Scalar("SELECT data_type FROM information_schema.columns WHERE table_schema "
+                          "= '" +
+                          schema_->name() + "' AND column_name = 'numericvalue'"),
+            "double precision");
+}
+
+TEST_F(PgProjectTest, ASchemaThatHoldsAProjectIsRefused) {
+  Create(*app_, "Alpha")->CloseProject();
+  NewProjectDefinition second;
+  Define(second, "Gamma", schema_->name());
+  SqlProjectApplication app([&] { return &second; });
+  std::string d = ErrorOf([&] { Create(app, "Gamma"); });
+  EXPECT_NE(d.find("\"" + schema_->name() + "\""), std::string::npos) << d;
+  EXPECT_NE(d.find("already holds a project"), std::string::npos) << d;
+  EXPECT_NE(d.find("PostgreSQL server"), std::string::npos) << d;
+  EXPECT_FALSE(fs::exists(Vlp("Gamma")));
+  EXPECT_EQ(Look().Scalar("SELECT NAME FROM vlProjects"), "Alpha");
+  EXPECT_EQ(Look().Scalar("SELECT count(*) FROM vlUsers"), "1");
+}
+
+TEST_F(PgProjectTest, ACreationThatFailsLeavesNothingOnTheServer) {
+  app_->SetStatementLog([](const std::string&, const std::string& s) {
+    if (s.find("CREATE TABLE vlUsers") != std::string::npos)
+      throw VlError(err::kDatabase, "VlDataServices", "disk full");
+  });
+  const std::string d = ErrorOf([&] { Create(*app_, "Alpha"); });
+  EXPECT_NE(d.find("disk full"), std::string::npos) << d;
+  EXPECT_NE(d.find(schema_->name()), std::string::npos) << d;
+  EXPECT_NE(d.find("nothing of it was kept"), std::string::npos) << d;
+  EXPECT_FALSE(fs::exists(Vlp()));
+  // Not even the schema, which the same transaction made.
+  EXPECT_EQ(
+      Look().Scalar("SELECT count(*) FROM pg_namespace WHERE nspname = '" + schema_->name() + "'"),
+      "0");
+}
+
+TEST_F(PgProjectTest, AProjectWhoseServerOrSchemaIsGoneIsNamed) {
+  Create(*app_, "Alpha")->CloseProject();
+  app_->Shutdown();
+  schema_->Drop();
+  SqlProjectApplication app([] { return nullptr; });
+  std::string d = ErrorOf([&] { app.OpenProject(Vlp()); });
+  EXPECT_NE(d.find(Vlp()), std::string::npos) << d;
+  EXPECT_NE(d.find("holds no project"), std::string::npos) << d;
+
+  ProjectFileInfo info = ReadProjectFile(Vlp());
+  info.host = "127.0.0.1";
+  info.port = "1";
+  WriteProjectFile(Vlp(), info);
+  d = ErrorOf([&] { app.OpenProject(Vlp()); });
+  EXPECT_NE(d.find(Vlp()), std::string::npos) << d;
+  EXPECT_NE(d.find("PostgreSQL server 127.0.0.1:1"), std::string::npos) << d;
+}
+
+TEST_F(PgProjectTest, WithoutASchemaNameTheProjectNameGivesOne) {
+  const std::string name = "Vl Test " + std::to_string(std::random_device{}() % 100000000);
+  NewProjectDefinition def;
+  Define(def, name, "");
+  SqlProjectApplication app([&] { return &def; });
+  auto p = Create(app, name);
+  const std::string schema = ReadProjectFile(Vlp(name)).schema;
+  ScratchSchema cleanup(conninfo_, "unused");
+  EXPECT_EQ(schema, SchemaNameFor(name));
+  EXPECT_EQ(Observer(conninfo_, schema).Scalar("SELECT NAME FROM vlProjects"), name);
+  app.Shutdown();
+  Observer(conninfo_).Exec("DROP SCHEMA \"" + schema + "\" CASCADE");
+}
+
+TEST_F(PgProjectTest, ASchemaNameIsTakenExactlyAsWritten) {
+  ScratchSchema odd(conninfo_, "Mixed \"Case\" and blanks");
+  NewProjectDefinition def;
+  Define(def, "Delta", odd.name());
+  SqlProjectApplication app([&] { return &def; });
+  Create(app, "Delta")->CloseProject();
+  EXPECT_EQ(ReadProjectFile(Vlp("Delta")).schema, odd.name());
+  EXPECT_EQ(Observer(conninfo_, odd.name()).Scalar("SELECT NAME FROM vlProjects"), "Delta");
+  EXPECT_EQ(app.OpenProject(Vlp("Delta"))->GetProjectName(), "Delta");
+  // The lower-case spelling is another schema, without a project.
+  EXPECT_EQ(Look().Scalar("SELECT count(*) FROM pg_namespace WHERE nspname = lower('" + odd.name() +
+                          "')"),
+            "0");
+  app.Shutdown();
+}
+
+// Settings that need no server.
+TEST(PgLocationTest, ConnectionStringsGiveTheFieldsAndKeepNoPassword) {
+  PgLocation a = PgLocationFromConnInfo(
+      "host=db.example port=6543 dbname=projects user=alice sslmode=require "
+      "application_name='a b'");
+  EXPECT_EQ(a.host, "db.example");
+  EXPECT_EQ(a.port, "6543");
+  EXPECT_EQ(a.database, "projects");
+  EXPECT_EQ(a.user, "alice");
+  EXPECT_EQ(a.options, "application_name='a b' sslmode='require'");
+  PgLocation uri = PgLocationFromConnInfo("postgresql://bob@db2:5433/reqs?connect_timeout=3");
+  EXPECT_EQ(uri.host, "db2");
+  EXPECT_EQ(uri.port, "5433");
+  EXPECT_EQ(uri.database, "reqs");
+  EXPECT_EQ(uri.user, "bob");
+  EXPECT_EQ(uri.options, "connect_timeout='3'");
+  EXPECT_THROW(PgLocationFromConnInfo("host=x password=secret"), VlError);
+  EXPECT_THROW(PgLocationFromConnInfo("postgresql://bob:secret@db2/reqs"), VlError);
+  EXPECT_THROW(PgLocationFromConnInfo("host='unclosed"), VlError);
+  EXPECT_THROW(PgLocationFromConnInfo("colour=blue"), VlError);
+
+  // Fields of a definition are written over its connection string.
+  ConnectionSettings c;
+  c.conninfo = "host=a port=1 dbname=d";
+  c.port = "2";
+  c.user = "u";
+  PgLocation where = PgLocationOfDefinition(c, "Brewmate Controller 2.0");
+  EXPECT_EQ(where.host, "a");
+  EXPECT_EQ(where.port, "2");
+  EXPECT_EQ(where.database, "d");
+  EXPECT_EQ(where.user, "u");
+  EXPECT_EQ(where.schema, "brewmate_controller_2_0");
+  c.schema = "pg_mine";
+  EXPECT_THROW(PgLocationOfDefinition(c, "x"), VlError);
+
+  // The project file keeps the further keywords.
+  TempDir dir;
+  ProjectFileInfo info;
+  info.name = "A";
+  info.guid = "{G}";
+  RecordPgLocation(a, info);
+  info.schema = "Mixed Case";
+  WriteProjectFile(dir.File("A.vlp"), info);
+  const PgLocation back = PgLocationOf(ReadProjectFile(dir.File("A.vlp")));
+  EXPECT_EQ(back.options, a.options);
+  EXPECT_EQ(back.schema, "Mixed Case");
+  EXPECT_EQ(back.user, "alice");
+}
+
+TEST(PgLocationTest, SchemaNamesFromProjectNamesAndTheirRules) {
+  EXPECT_EQ(SchemaNameFor("Alpha"), "alpha");
+  EXPECT_EQ(SchemaNameFor("  Two  Words--here "), "two_words_here");
+  EXPECT_EQ(SchemaNameFor("2024 Plan"), "p_2024_plan");
+  EXPECT_EQ(SchemaNameFor("\xC3\x89t\xC3\xA9"), "t");
+  EXPECT_EQ(SchemaNameFor("!!!"), "project");
+  EXPECT_EQ(SchemaNameFor("PG_Stuff"), "vl_pg_stuff");
+  EXPECT_EQ(SchemaNameFor(std::string(100, 'x')).size(), 63u);
+  for (const char* ok : {"alpha", "Mixed Case", "a\"quote", "x"})
+    EXPECT_NO_THROW(CheckSchemaName(ok)) << ok;
+  for (const std::string& bad : {std::string(), std::string(64, 'x'), std::string("pg_catalog"),
+                                 std::string("a\nb"), std::string(" lead"), std::string("tail ")})
+    EXPECT_THROW(CheckSchemaName(bad), VlError) << bad;
+}
+
+}  // namespace
+}  // namespace vl
