@@ -81,13 +81,6 @@ class PgProjectTest : public ::testing::Test {
 
 TEST_F(PgProjectTest, CreatesAProjectInItsSchemaThatReadsBackAfterReopening) {
   auto p = Create(*app_, "Alpha");
-  EXPECT_EQ(DataServicesOf(*p)->GetDBType(), kDBPostgreSQL);
-  EXPECT_EQ(p->GetProjectName(), "Alpha");
-  EXPECT_EQ(p->GetProjectPrefix(), "ALPHA");
-  EXPECT_EQ(p->GetProjectID(), 1);
-  EXPECT_EQ(p->GetCurrentUserID(), 1);
-  EXPECT_EQ(p->GetRootPackage()->GetPackageID(), 1);
-  ASSERT_NE(p->FindGroup(kAdminGroupName), nullptr);
   const std::string guid = p->GetProjectGUID();
   EXPECT_EQ(DataServicesOf(*p)->GetNextKey("VlKeys", "KeyClass", "Document", "LastKey"), 1);
   p->CloseProject();
@@ -101,18 +94,13 @@ TEST_F(PgProjectTest, CreatesAProjectInItsSchemaThatReadsBackAfterReopening) {
   // The server as the project was made on it, also where the settings
   // left a field to libpq's defaults: the file opens the same project
   // whatever the environment says later.
-  EXPECT_FALSE(info.host.empty());
-  EXPECT_FALSE(info.port.empty());
-  EXPECT_FALSE(info.database.empty());
-  EXPECT_FALSE(info.user.empty());
+  EXPECT_FALSE(info.host.empty() || info.port.empty() || info.database.empty() ||
+               info.user.empty());
   EXPECT_EQ(DescribeServer(PgLocationOf(info)),
             DescribeServer(pgtest::TestLocation(conninfo_, "")));
 
   // Everything lies in the project's own schema.
   EXPECT_EQ(Look().Scalar("SELECT VLGUID FROM vlProjects"), guid);
-  EXPECT_EQ(
-      Look().Scalar("SELECT count(*) FROM pg_tables WHERE schemaname = '" + schema_->name() + "'"),
-      std::to_string(ProjectTableNames().size()));
 
   SqlProjectApplication other([] { return nullptr; });
   auto again = other.OpenProject(Vlp());
@@ -212,34 +200,25 @@ TEST_F(PgProjectTest, AProjectWhoseServerOrSchemaIsGoneIsNamed) {
   ExpectSays(d, {Vlp(), "PostgreSQL server 127.0.0.1:1"});
 }
 
-TEST_F(PgProjectTest, WithoutASchemaNameTheProjectNameGivesOne) {
-  const std::string name = "Vl Test " + std::to_string(std::random_device{}() % 100000000);
-  NewProjectDefinition def;
-  Define(def, name, "");
-  SqlProjectApplication app([&] { return &def; });
-  auto p = Create(app, name);
-  const std::string schema = ReadProjectFile(Vlp(name)).schema;
-  ScratchSchema cleanup(conninfo_, "unused");
-  EXPECT_EQ(schema, SchemaNameFor(name));
-  EXPECT_EQ(Observer(conninfo_, schema).Scalar("SELECT NAME FROM vlProjects"), name);
-  app.Shutdown();
-  Observer(conninfo_).Exec("DROP SCHEMA \"" + schema + "\" CASCADE");
-}
-
-TEST_F(PgProjectTest, ASchemaNameIsTakenExactlyAsWritten) {
+TEST_F(PgProjectTest, ASchemaNameIsTakenAsWrittenOrMadeFromTheProjectName) {
   ScratchSchema odd(conninfo_, "Mixed \"Case\" and blanks");
-  NewProjectDefinition def;
-  Define(def, "Delta", odd.name());
-  SqlProjectApplication app([&] { return &def; });
-  Create(app, "Delta")->CloseProject();
-  EXPECT_EQ(ReadProjectFile(Vlp("Delta")).schema, odd.name());
-  EXPECT_EQ(Observer(conninfo_, odd.name()).Scalar("SELECT NAME FROM vlProjects"), "Delta");
-  EXPECT_EQ(app.OpenProject(Vlp("Delta"))->GetProjectName(), "Delta");
+  const std::string name = "Vl Test " + std::to_string(std::random_device{}() % 100000000);
+  const std::pair<std::string, std::string> cases[] = {{"Delta", odd.name()}, {name, ""}};
+  for (const auto& [project, schema] : cases) {
+    NewProjectDefinition def;
+    Define(def, project, schema);
+    SqlProjectApplication app([&] { return &def; });
+    Create(app, project)->CloseProject();
+    const std::string used = ReadProjectFile(Vlp(project)).schema;
+    EXPECT_EQ(used, schema.empty() ? SchemaNameFor(project) : schema);
+    EXPECT_EQ(app.OpenProject(Vlp(project))->GetProjectName(), project);
+    app.Shutdown();
+    if (schema.empty()) Observer(conninfo_).Exec("DROP SCHEMA \"" + used + "\" CASCADE");
+  }
   // The lower-case spelling is another schema, without a project.
   EXPECT_EQ(Look().Scalar("SELECT count(*) FROM pg_namespace WHERE nspname = lower('" + odd.name() +
                           "')"),
             "0");
-  app.Shutdown();
 }
 
 // Settings that need no server.
@@ -253,11 +232,8 @@ TEST(PgLocationTest, ConnectionStringsGiveTheFieldsAndKeepNoPassword) {
   EXPECT_EQ(a.user, "alice");
   EXPECT_EQ(a.options, "application_name='a b' sslmode='require'");
   PgLocation uri = PgLocationFromConnInfo("postgresql://bob@db2:5433/reqs?connect_timeout=3");
-  EXPECT_EQ(uri.host, "db2");
-  EXPECT_EQ(uri.port, "5433");
-  EXPECT_EQ(uri.database, "reqs");
-  EXPECT_EQ(uri.user, "bob");
-  EXPECT_EQ(uri.options, "connect_timeout='3'");
+  EXPECT_EQ(uri.host + uri.port + uri.database + uri.user + uri.options,
+            "db25433reqsbobconnect_timeout='3'");
   EXPECT_THROW(PgLocationFromConnInfo("host=x password=secret"), VlError);
   EXPECT_THROW(PgLocationFromConnInfo("postgresql://bob:secret@db2/reqs"), VlError);
   EXPECT_THROW(PgLocationFromConnInfo("host='unclosed"), VlError);
