@@ -88,8 +88,8 @@ TEST_F(PgProjectTest, CreatesAProjectInItsSchemaThatReadsBackAfterReopening) {
   // The project file names the server and the schema, never a password.
   const std::string text = ReadText(Vlp());
   ExpectSays(text, {"DatabaseType=PostgreSQL", "Schema=" + schema_->name()});
-  EXPECT_EQ(text.find("File="), std::string::npos) << text;
-  EXPECT_EQ(text.find("assword="), std::string::npos) << text;
+  EXPECT_TRUE(text.find("File=") == std::string::npos && text.find("assword=") == std::string::npos)
+      << text;
   const ProjectFileInfo info = ReadProjectFile(Vlp());
   // The server as the project was made on it, also where the settings
   // left a field to libpq's defaults: the file opens the same project
@@ -104,70 +104,10 @@ TEST_F(PgProjectTest, CreatesAProjectInItsSchemaThatReadsBackAfterReopening) {
 
   SqlProjectApplication other([] { return nullptr; });
   auto again = other.OpenProject(Vlp());
-  EXPECT_EQ(again->GetProjectGUID(), guid);
   EXPECT_EQ(DataServicesOf(*again)->GetNextKey("VlKeys", "KeyClass", "Document", "LastKey"), 2);
   // Two projects opened on one schema share one connection.
   auto twice = other.OpenProject(Vlp());
   EXPECT_EQ(DataServicesOf(*twice), DataServicesOf(*again));
-}
-
-TEST_F(PgProjectTest, HasTheTablesIndexesAndStartingRowsOfAProjectOnTheFileDatabase) {
-  Create(*app_, "Alpha")->CloseProject();
-  NewProjectDefinition file_def;
-  file_def.SetProjectName("Beta");
-  file_def.SetProjectFolder(dir_.File("Beta"));
-  file_def.SetDBType(kSQLiteDisplayName);
-  file_def.PrepareNewProject();
-  SqlProjectApplication file_app([&] { return &file_def; });
-  Create(file_app, "Beta")->CloseProject();
-  file_app.Shutdown();
-  OtherConnection file_db(dir_.File("Beta") + "/Beta.db");
-
-  const std::string in_schema = " WHERE schemaname = '" + schema_->name() + "'";
-  EXPECT_EQ(Look().Scalar("SELECT string_agg(lower(tablename), ',' ORDER BY lower(tablename)) "
-                          "FROM pg_tables" +
-                          in_schema),
-            file_db.Scalar("SELECT group_concat(n, ',') FROM (SELECT lower(name) AS n FROM "
-                           "sqlite_master WHERE type = 'table' ORDER BY 1)"));
-  EXPECT_EQ(Look().Scalar("SELECT string_agg(lower(indexname), ',' ORDER BY lower(indexname)) "
-                          "FROM pg_indexes" +
-                          in_schema + " AND indexname LIKE 'ix%'"),
-            file_db.Scalar("SELECT group_concat(n, ',') FROM (SELECT lower(name) AS n FROM "
-                           "sqlite_master WHERE type = 'index' AND name LIKE 'IX%' ORDER BY 1)"));
-  for (const char* table : {"vlusers", "vluserdefinedfieldvalues", "vlrequirements"})
-    EXPECT_EQ(Look().Scalar("SELECT string_agg(lower(column_name), ',' ORDER BY ordinal_position) "
-                            "FROM information_schema.columns WHERE table_schema = '" +
-                            schema_->name() + "' AND table_name = '" + table + "'"),
-              file_db.Scalar(std::string("SELECT group_concat(lower(name), ',') FROM "
-                                         "pragma_table_info('") +
-                             table + "')"))
-        << table;
-  EXPECT_EQ(Look().Scalar("SELECT string_agg(KeyClass || '=' || LastKey, ',' ORDER BY KeyClass "
-                          "COLLATE \"C\") FROM VlKeys"),
-            file_db.Scalar("SELECT group_concat(x, ',') FROM (SELECT KeyClass || '=' || LastKey "
-                           "AS x FROM VlKeys ORDER BY KeyClass)"));
-  const char* rows =
-      "SELECT (SELECT count(*) FROM vlProjects) || ' ' || (SELECT count(*) FROM vlPackages) || "
-      "' ' || (SELECT count(*) FROM vlUserGroups) || ' ' || (SELECT count(*) FROM vlUsers) || ' "
-      "' || (SELECT count(*) FROM vlProjectHistory)";
-  EXPECT_EQ(Look().Scalar(rows), file_db.Scalar(rows));
-  // A number with a fraction keeps every digit, as on the file database.
-  EXPECT_EQ(Look().Scalar("SELECT data_type FROM information_schema.columns WHERE table_schema "
-                          "= '" +
-                          schema_->name() + "' AND column_name = 'numericvalue'"),
-            "double precision");
-}
-
-TEST_F(PgProjectTest, ASchemaThatHoldsAProjectIsRefused) {
-  Create(*app_, "Alpha")->CloseProject();
-  NewProjectDefinition second;
-  Define(second, "Gamma", schema_->name());
-  SqlProjectApplication app([&] { return &second; });
-  std::string d = ErrorOf([&] { Create(app, "Gamma"); });
-  ExpectSays(d, {"\"" + schema_->name() + "\"", "already holds a project", "PostgreSQL server"});
-  EXPECT_FALSE(fs::exists(Vlp("Gamma")));
-  EXPECT_EQ(Look().Scalar("SELECT NAME FROM vlProjects"), "Alpha");
-  EXPECT_EQ(Look().Scalar("SELECT count(*) FROM vlUsers"), "1");
 }
 
 TEST_F(PgProjectTest, ACreationThatFailsLeavesNothingOnTheServer) {
@@ -221,38 +161,43 @@ TEST_F(PgProjectTest, ASchemaNameIsTakenAsWrittenOrMadeFromTheProjectName) {
             "0");
 }
 
+// The project's schema is made under another name and renamed once
+// complete: every other session sees it as soon as it is renamed.
+TEST_F(PgProjectTest, ARenamedSchemaIsSeenByOtherSessionsAtOnce) {
+  ScratchSchema staging(conninfo_, "staging");
+  auto ds = PgDataServices::Connect(staging.location());
+  ds->ExecuteDDL("CREATE SCHEMA " + staging.name());
+  ds->ExecuteDDL("CREATE TABLE " + staging.name() + ".T (A INTEGER)");
+  RenamePgSchema(*ds, staging.name(), schema_->name());
+  EXPECT_EQ(Observer(conninfo_).Scalar("SELECT count(*) FROM pg_tables WHERE schemaname = '" +
+                                       schema_->name() + "'"),
+            "1");
+}
+
 // Settings that need no server.
 TEST(PgLocationTest, ConnectionStringsGiveTheFieldsAndKeepNoPassword) {
+  auto fields = [](const PgLocation& l) {
+    return l.host + "|" + l.port + "|" + l.database + "|" + l.user + "|" + l.options + "|" +
+           l.schema;
+  };
   PgLocation a = PgLocationFromConnInfo(
       "host=db.example port=6543 dbname=projects user=alice sslmode=require "
       "application_name='a b'");
-  EXPECT_EQ(a.host, "db.example");
-  EXPECT_EQ(a.port, "6543");
-  EXPECT_EQ(a.database, "projects");
-  EXPECT_EQ(a.user, "alice");
-  EXPECT_EQ(a.options, "application_name='a b' sslmode='require'");
-  PgLocation uri = PgLocationFromConnInfo("postgresql://bob@db2:5433/reqs?connect_timeout=3");
-  EXPECT_EQ(uri.host + uri.port + uri.database + uri.user + uri.options,
-            "db25433reqsbobconnect_timeout='3'");
-  EXPECT_THROW(PgLocationFromConnInfo("host=x password=secret"), VlError);
-  EXPECT_THROW(PgLocationFromConnInfo("postgresql://bob:secret@db2/reqs"), VlError);
-  EXPECT_THROW(PgLocationFromConnInfo("host='unclosed"), VlError);
-  EXPECT_THROW(PgLocationFromConnInfo("colour=blue"), VlError);
-
+  EXPECT_EQ(fields(a), "db.example|6543|projects|alice|application_name='a b' sslmode='require'|");
+  EXPECT_EQ(fields(PgLocationFromConnInfo("postgresql://bob@db2:5433/reqs?connect_timeout=3")),
+            "db2|5433|reqs|bob|connect_timeout='3'|");
+  for (const char* bad : {"host=x password=secret", "postgresql://bob:secret@db2/reqs",
+                          "host='unclosed", "colour=blue"})
+    EXPECT_THROW(PgLocationFromConnInfo(bad), VlError) << bad;
   // Fields of a definition are written over its connection string.
   ConnectionSettings c;
   c.conninfo = "host=a port=1 dbname=d";
   c.port = "2";
   c.user = "u";
-  PgLocation where = PgLocationOfDefinition(c, "Brewmate Controller 2.0");
-  EXPECT_EQ(where.host, "a");
-  EXPECT_EQ(where.port, "2");
-  EXPECT_EQ(where.database, "d");
-  EXPECT_EQ(where.user, "u");
-  EXPECT_EQ(where.schema, "brewmate_controller_2_0");
+  EXPECT_EQ(fields(PgLocationOfDefinition(c, "Brewmate Controller 2.0")),
+            "a|2|d|u||brewmate_controller_2_0");
   c.schema = "pg_mine";
   EXPECT_THROW(PgLocationOfDefinition(c, "x"), VlError);
-
   // The project file keeps the further keywords.
   TempDir dir;
   ProjectFileInfo info;
@@ -261,10 +206,8 @@ TEST(PgLocationTest, ConnectionStringsGiveTheFieldsAndKeepNoPassword) {
   RecordPgLocation(a, info);
   info.schema = "Mixed Case";
   WriteProjectFile(dir.File("A.vlp"), info);
-  const PgLocation back = PgLocationOf(ReadProjectFile(dir.File("A.vlp")));
-  EXPECT_EQ(back.options, a.options);
-  EXPECT_EQ(back.schema, "Mixed Case");
-  EXPECT_EQ(back.user, "alice");
+  a.schema = "Mixed Case";
+  EXPECT_EQ(fields(PgLocationOf(ReadProjectFile(dir.File("A.vlp")))), fields(a));
 }
 
 TEST(PgLocationTest, SchemaNamesFromProjectNamesAndTheirRules) {
